@@ -2,10 +2,8 @@
 // its camera, its times counted from the start of reading, its record and a
 // crop that decodes; a file that cannot be read finishes the camera with
 // why; a stream shows on the board as it comes and goes and stores its
-// pass; a stream that does not answer is waited for (said once) and the
-// runner still stops at once.
-#include <unistd.h>
-
+// pass; a stream that does not answer is waited for (said once, without
+// its password) and the runner still stops at once.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -28,6 +26,14 @@ namespace kalvero {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A sanitizer build runs several times slower than the program users get:
+// its timing is left to the release build.
+#ifdef KALVERO_TESTS_UNDER_SANITIZER
+constexpr bool kTimingMeasured = false;
+#else
+constexpr bool kTimingMeasured = true;
+#endif
 
 // A folder of this test process's own, removed as it ends.
 const std::string& TestFolder() {
@@ -200,7 +206,7 @@ TEST(CameraRunner, AStreamThatDoesNotAnswerIsWaitedForAndStopsAtOnce) {
     CameraConfig camera;
     camera.name = "east";
     // A port nobody listens on: each try is refused at once.
-    camera.url = "http://127.0.0.1:" + std::to_string(20000 + getpid() % 20000) + "/none.ts";
+    camera.url = "http://user:s3cret@127.0.0.1:" + std::to_string(TestPort(2)) + "/none.ts";
     CameraRunner runner(camera, board, out.Keep(), out.Say());
     runner.Start();
     // Waits of 0.5, 1 and 2 s: three tries after the first.
@@ -210,10 +216,12 @@ TEST(CameraRunner, AStreamThatDoesNotAnswerIsWaitedForAndStopsAtOnce) {
     EXPECT_FALSE(state.connected);
     EXPECT_FALSE(state.finished);  // a stream is never given up
     EXPECT_EQ(out.LinesWith("does not answer; reconnecting"), 1u);  // said once, not at every try
+    EXPECT_EQ(out.LinesWith("s3cret"), 0u);  // the address is said without its password
+    EXPECT_EQ(state.url.find("s3cret"), std::string::npos);
     const auto stopAt = Clock::now();
     runner.Stop();
     runner.Join();
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - stopAt).count(), 6.0);
+    if (kTimingMeasured) EXPECT_LT(std::chrono::duration<double>(Clock::now() - stopAt).count(), 6.0);
     EXPECT_EQ(out.LinesWith("stopped"), 1u);
 }
 
