@@ -18,6 +18,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "ServiceProcess.h"
+#include "support/LocalPort.h"
 #include "StoreTestSupport.h"
 #include "cli/TimeOfDay.h"
 #include "serve/CameraRunner.h"
@@ -194,7 +195,7 @@ TEST(CameraRunner, AStreamComesAndGoesOnTheBoardAndItsPassIsKept) {
     ASSERT_TRUE(MakeSampleVideo(video, "--scene enter-leave --frames 100 --size 320x240 --digit-height 20"));
     CameraConfig camera;
     camera.name = "east";
-    camera.url = "http://127.0.0.1:" + std::to_string(TestPort(1)) + "/east.ts";
+    camera.url = "http://127.0.0.1:" + std::to_string(UnusedLocalPort()) + "/east.ts";
     const auto server = ServeOverHttp(video, camera.url, false, TestFolder() + "/ffmpeg");
     CameraBoard board;
     Outputs out;
@@ -227,7 +228,7 @@ TEST(CameraRunner, AStreamThatDoesNotAnswerIsWaitedForAndStopsAtOnce) {
     CameraConfig camera;
     camera.name = "east";
     // A port nobody listens on: each try is refused at once.
-    camera.url = "http://user:s3cret@127.0.0.1:" + std::to_string(TestPort(2)) + "/none.ts";
+    camera.url = "http://user:s3cret@127.0.0.1:" + std::to_string(UnusedLocalPort()) + "/none.ts";
     CameraRunner runner(camera, board, out.Keep(), out.Say());
     runner.Start();
     // Waits of 0.5, 1 and 2 s: three tries after the first.
